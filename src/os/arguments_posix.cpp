@@ -1,0 +1,9 @@
+#include "os/arguments.h"
+
+namespace xiuyun {
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+} // namespace xiuyun
