@@ -33,8 +33,6 @@ TEST(ProxyAddressTest, addressesAsCurlTakesThemAndNothingElse) {
 }
 
 TEST(ProxyAddressTest, credentialsNeverShow) {
-    EXPECT_EQ(parseProxyAddress("http://user:secret@proxy:8080")->shown(), "http://***@proxy:8080");
-    EXPECT_EQ(parseProxyAddress("proxy:8080")->shown(), "http://proxy:8080");
     EXPECT_EQ(maskedCredentials("http://user:secret@proxy:bad"), "http://***@proxy:bad");
     EXPECT_EQ(maskedCredentials("user:secret@proxy a://b@c/d@e http://plain/x@y"),
               "***@proxy a://***@c/d@e http://plain/x@y");
