@@ -2,7 +2,12 @@
 
 #include "download/failedimages.h"
 #include "support/downloadfixture.h"
-#ifndef _WIN32
+#include "support/environment.h"
+#include "testsite/forwardproxy.h"
+#include "testsite/rawlistener.h"
+#ifdef _WIN32
+#include "support/internetoptions.h"
+#else
 #include "support/systembus.h"
 #endif
 
@@ -63,6 +68,17 @@ TEST(CommandLineParseTest, usageErrorsSayWhatIsWrong) {
     EXPECT_EQ(error, "--folder 缺少取值");
     EXPECT_FALSE(parsed({"--type", "album", "a"}, &error));
     EXPECT_EQ(error, "命令行方式需要 --no-window");
+    EXPECT_FALSE(parsed({"--no-window", "--proxy", "http://user:secret@proxy:port", "a"}, &error));
+    EXPECT_EQ(error, "代理地址无法识别：http://***@proxy:port");
+}
+
+TEST(CommandLineParseTest, aProxyGivenOrNoneAtAll) {
+    using Kind = ProxySetting::Kind;
+    EXPECT_EQ(parsed({"--no-window", "a"})->proxy.kind, Kind::System);
+    auto given = parsed({"--no-window", "--proxy=socks5h://user:secret@proxy:1080", "a"});
+    EXPECT_EQ(given->proxy.kind, Kind::Given);
+    EXPECT_EQ(given->proxy.given.url(), "socks5h://user:secret@proxy:1080");
+    EXPECT_EQ(parsed({"--no-window", "--no-proxy", "--proxy", "proxy:3128", "a"})->proxy.kind, Kind::None);
 }
 
 // The command line behind the gallery of the local site, in this process.
@@ -74,16 +90,21 @@ protected:
         gallery.setList("/search/summer/", 1);
     }
 
-    int run(std::vector<std::string> arguments) {
+    // Without the route, the site's host is reached only through a proxy that knows it.
+    enum class Route { SiteOnLoopback, None };
+
+    int run(std::vector<std::string> arguments, Route route = Route::SiteOnLoopback) {
         std::string error;
         auto commandLine = parseCommandLine(arguments, error);
         EXPECT_TRUE(commandLine) << error;
         std::FILE* messages = std::tmpfile();
         std::FILE* progress = std::tmpfile();
-        const int code = runCommandLine(*commandLine, directory.path(), directory.path(), messages, progress,
-                                        [this](NetworkContext& network) {
-                                            network.routeHostToLoopback(std::string(SITE_HOST), site.port());
-                                        });
+        const int code =
+            runCommandLine(*commandLine, directory.path(), directory.path(), messages, progress,
+                           [this, route](NetworkContext& network) {
+                               if (route == Route::SiteOnLoopback)
+                                   network.routeHostToLoopback(std::string(SITE_HOST), site.port());
+                           });
         output = contents(messages);
         progressOutput = contents(progress);
         return code;
@@ -119,6 +140,59 @@ TEST_F(CommandLineRunTest, aWholeListEndsWithZeroAndEveryBoxPrinted) {
               std::string::npos)
         << progressOutput;
 }
+
+TEST_F(CommandLineRunTest, aProxyCarriesEveryRequestOrTheAnalysisFailsThroughIt) {
+    ForwardProxy proxy;
+    proxy.routeHost(std::string(SITE_HOST), site.port());
+    proxy.requireCredentials("user:secret");
+    const std::string dead = "http://user:secret@127.0.0.1:" + std::to_string(unusedLoopbackPort());
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::vector<std::string> options;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{{"http_proxy", proxy.address("user:secret")}}, {}, exitDownloaded},
+        {{{"http_proxy", dead}}, {"--proxy", proxy.address("user:secret")}, exitDownloaded},
+        {{}, {"--proxy", dead}, exitOtherEnding},
+        {{}, {"--proxy", proxy.address()}, exitOtherEnding},
+    };
+    int folder = 0;
+    for (const Case& c : cases) {
+        ProxyEnvironment environment(c.environment);
+        std::vector<std::string> arguments = {"--no-window", "--folder", "saved" + std::to_string(++folder)};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        arguments.push_back(searchAddress());
+        // Nothing comes from the cache of the case before.
+        std::filesystem::remove_all(directory.native() / "vrd");
+        site.clearRequests();
+        const int before = proxy.passedRequests();
+
+        EXPECT_EQ(run(arguments, Route::None), c.exitCode) << folder;
+        const int requests = static_cast<int>(site.requests().size());
+        EXPECT_EQ(proxy.passedRequests() - before, requests) << folder;
+        if (c.exitCode == exitDownloaded)
+            EXPECT_GT(requests, 0) << folder;
+        else
+            EXPECT_NE(output.find("状态：分析数据失败"), std::string::npos) << output;
+        EXPECT_EQ((output + progressOutput).find("secret"), std::string::npos) << folder;
+    }
+}
+
+#ifdef _WIN32
+TEST_F(CommandLineRunTest, theProxyOfInternetOptionsCarriesEveryRequestWhenTheEnvironmentNamesNone) {
+    ForwardProxy proxy;
+    proxy.routeHost(std::string(SITE_HOST), site.port());
+    ProxyEnvironment environment;
+    const std::string server = "127.0.0.1:" + std::to_string(proxy.port());
+    // Other tests at the same time reach loopback addresses directly.
+    InternetOptionsProxy options("http=" + server + ";https=" + server, "<local>;localhost;127.0.0.1");
+
+    EXPECT_EQ(run({"--no-window", searchAddress()}, Route::None), exitDownloaded) << output;
+    EXPECT_GT(proxy.passedRequests(), 0);
+    EXPECT_EQ(proxy.passedRequests(), static_cast<int>(site.requests().size()));
+}
+#endif
 
 TEST_F(CommandLineRunTest, theFinalCountIsTheImageFilesOnDiskThoughChecksFetchThemAgain) {
     // One image in three comes out small: each album is checked and fetched again, all of it.
