@@ -41,3 +41,25 @@ TEST(ProxyChoiceTest, bypassListsMatchNamesWildcardsAndLocal) {
     for (const Case& c : cases)
         EXPECT_EQ(bypassesProxy(c.list, c.host), c.bypassed) << c.list << " " << c.host;
 }
+
+TEST(ProxyChoiceTest, addressesAreSplitAtTheirAuthority) {
+    struct Case {
+        const char* address;
+        const char* scheme;
+        const char* host;
+        const char* hostAndPort;
+    };
+    const Case cases[] = {
+        {"HTTPS://www.gallery.test/a/b.html", "https", "www.gallery.test", "www.gallery.test"},
+        {"http://user:pass@www.gallery.test:8080?q=1", "http", "www.gallery.test", "www.gallery.test:8080"},
+        {"http://[::1]/", "http", "[::1]", "[::1]"},
+        {"http://[::1]:81#top", "http", "[::1]", "[::1]:81"},
+        {"www.gallery.test/a", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const AddressParts parts = addressParts(c.address);
+        EXPECT_EQ(parts.scheme, c.scheme) << c.address;
+        EXPECT_EQ(parts.host, c.host) << c.address;
+        EXPECT_EQ(parts.hostAndPort, c.hostAndPort) << c.address;
+    }
+}
